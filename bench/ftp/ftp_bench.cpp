@@ -1,10 +1,13 @@
 // Uploads of a 4 KB page and a 10 MB file to a local pyftpdlib server (passive): our client
-// beside "curl -T" to the same server with the same file, and the 10 MB upload beside a raw
-// loopback TCP transfer of the same bytes. Prints the ratios of the mean times at the end.
+// beside libcurl in this process (no program start-up in its time) uploading the same file to
+// the same server, and the 10 MB upload beside a raw loopback TCP transfer of the same bytes.
+// Each upload, ours and curl's, opens its own connection and logs in, as a render does.
+// Prints the ratios of the mean times at the end.
 #include "FtpTestServers.h"
 #include "config/ftp/FtpUpload.h"
 #include "platform/Tcp.h"
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -54,12 +57,38 @@ void BM_KwUpload(benchmark::State& state) {
     });
 }
 
+size_t ReadFromFile(char* buffer, size_t size, size_t count, void* file) {
+    return std::fread(buffer, size, count, static_cast<FILE*>(file));
+}
+
+// One upload with a fresh libcurl handle: its own connection and login, passive mode (PASV, as
+// ours), closed afterwards.
+bool CurlUpload(const std::string& file, size_t size, const std::string& url) {
+    FILE* in = std::fopen(file.c_str(), "rb");
+    CURL* curl = in ? curl_easy_init() : nullptr;
+    bool ok = false;
+    if (curl) {
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadFromFile);
+        curl_easy_setopt(curl, CURLOPT_READDATA, in);
+        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+        curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 0L);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+        ok = curl_easy_perform(curl) == CURLE_OK;
+        curl_easy_cleanup(curl);
+    }
+    if (in)
+        std::fclose(in);
+    return ok;
+}
+
 void BM_CurlUpload(benchmark::State& state) {
-    const std::string file = FileOf(static_cast<size_t>(state.range(0)));
-    const std::string cmd = "curl -s --max-time 60 -T " + file + " ftp://kw:secret@127.0.0.1:" +
-                            std::to_string(g_server->Port()) + "/curl.bin";
+    const size_t size = static_cast<size_t>(state.range(0));
+    const std::string file = FileOf(size);
+    const std::string url = "ftp://kw:secret@127.0.0.1:" + std::to_string(g_server->Port()) + "/curl.bin";
     Timed(state, "curl", [&] {
-        if (std::system(cmd.c_str()) != 0)
+        if (!CurlUpload(file, size, url))
             state.SkipWithError("curl failed");
     });
 }
@@ -105,9 +134,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_server = &server;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    curl_global_cleanup();
     const std::string mb10 = std::to_string(10 << 20);
     std::printf("\nratio kw/curl, 4 KB upload:    %.2f\n", Ratio("kw/4096", "curl/4096"));
     std::printf("ratio kw/curl, 10 MB upload:   %.2f\n", Ratio("kw/" + mb10, "curl/" + mb10));
