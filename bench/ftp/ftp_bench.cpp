@@ -1,14 +1,19 @@
 // Uploads of a 4 KB page and a 10 MB file to a local pyftpdlib server (passive): our client
-// beside "curl -T" to the same server with the same file, and the 10 MB upload beside a raw
-// loopback TCP transfer of the same bytes. Prints the ratios of the mean times at the end.
+// beside libcurl in this process (no program start-up in its time) uploading the same file to
+// the same server, and the 10 MB upload beside a raw loopback TCP transfer of the same bytes.
+// Each upload, ours and curl's, opens its own connection and logs in, as a render does.
+// The ratios at the end come from rounds that run the contenders in turns, so that a change of
+// the machine's load falls on both sides alike; each ratio is one of medians.
 #include "FtpTestServers.h"
 #include "config/ftp/FtpUpload.h"
 #include "platform/Tcp.h"
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -16,7 +21,6 @@ using namespace kw;
 using Clock = std::chrono::steady_clock;
 
 test::TRealFtpServer* g_server = nullptr;
-std::map<std::string, double> g_meanSeconds;
 
 std::string FileOf(size_t size) {
     const std::string path = "/tmp/kwftp_bench_" + std::to_string(size);
@@ -24,76 +28,129 @@ std::string FileOf(size_t size) {
     return path;
 }
 
-// Times each iteration and keeps the mean under `name` for the ratios.
-template <class F>
-void Timed(benchmark::State& state, const std::string& name, F run) {
-    double total = 0;
-    int64_t n = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        run();
-        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        state.SetIterationTime(s);
-        total += s;
-        ++n;
-    }
-    state.SetBytesProcessed(n * state.range(0));
-    g_meanSeconds[name + "/" + std::to_string(state.range(0))] = n ? total / static_cast<double>(n) : 0;
-}
-
-void BM_KwUpload(benchmark::State& state) {
-    const std::string file = FileOf(static_cast<size_t>(state.range(0)));
+// Our upload of `file` as a render makes it: a client prepared for the work, then the exchange.
+bool KwUpload(const std::string& file) {
     TWorkConfig c;
     c.FileOut = file;
     c.FTP = {true, "127.0.0.1", g_server->Port(), true, false, "kw", "secret", "/", "kw.bin"};
     TWorkData work;
-    Timed(state, "kw", [&] {
-        PrepareUpload(work, c);
-        if (!RunUpload(work, c).Ok)
-            state.SkipWithError("upload failed");
+    PrepareUpload(work, c);
+    return RunUpload(work, c).Ok;
+}
+
+size_t ReadFromFile(char* buffer, size_t size, size_t count, void* file) {
+    return std::fread(buffer, size, count, static_cast<FILE*>(file));
+}
+
+// One upload with a fresh libcurl handle: its own connection and login, passive mode (PASV, as
+// ours), closed afterwards.
+bool CurlUpload(const std::string& file, size_t size) {
+    const std::string url = "ftp://kw:secret@127.0.0.1:" + std::to_string(g_server->Port()) + "/curl.bin";
+    FILE* in = std::fopen(file.c_str(), "rb");
+    CURL* curl = in ? curl_easy_init() : nullptr;
+    bool ok = false;
+    if (curl) {
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadFromFile);
+        curl_easy_setopt(curl, CURLOPT_READDATA, in);
+        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+        curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 0L);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+        ok = curl_easy_perform(curl) == CURLE_OK;
+        curl_easy_cleanup(curl);
+    }
+    if (in)
+        std::fclose(in);
+    return ok;
+}
+
+// The same bytes over one loopback TCP connection, read on the other end: the floor.
+bool RawLoopback(const std::string& bytes) {
+    net::TTcpListener l;
+    net::TIpv4Endpoint at{{127, 0, 0, 1}, 0};
+    if (!l.Listen(at).ok() || !l.LocalEndpoint(at).ok())
+        return false;
+    std::thread reader([&] {
+        net::TTcpConnection in;
+        if (!l.Accept(in, 10000).ok())
+            return;
+        char buf[65536];
+        size_t got = 0;
+        while (in.Receive(buf, sizeof buf, got, 10000).ok()) {
+        }
     });
+    net::TTcpConnection out;
+    const bool ok = out.Connect(at, 10000).ok() && out.SendAll(bytes.data(), bytes.size(), 10000).ok();
+    out.Close();
+    reader.join();
+    return ok;
+}
+
+template <class F>
+double Seconds(F run, bool& ok) {
+    const auto t0 = Clock::now();
+    ok = run() && ok;
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Times each iteration for Google Benchmark's report.
+template <class F>
+void Timed(benchmark::State& state, F run) {
+    for (auto _ : state) {
+        bool ok = true;
+        state.SetIterationTime(Seconds(run, ok));
+        if (!ok)
+            state.SkipWithError("transfer failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_KwUpload(benchmark::State& state) {
+    const std::string file = FileOf(static_cast<size_t>(state.range(0)));
+    Timed(state, [&] { return KwUpload(file); });
 }
 
 void BM_CurlUpload(benchmark::State& state) {
-    const std::string file = FileOf(static_cast<size_t>(state.range(0)));
-    const std::string cmd = "curl -s --max-time 60 -T " + file + " ftp://kw:secret@127.0.0.1:" +
-                            std::to_string(g_server->Port()) + "/curl.bin";
-    Timed(state, "curl", [&] {
-        if (std::system(cmd.c_str()) != 0)
-            state.SkipWithError("curl failed");
-    });
+    const size_t size = static_cast<size_t>(state.range(0));
+    const std::string file = FileOf(size);
+    Timed(state, [&] { return CurlUpload(file, size); });
 }
 
 void BM_RawLoopback(benchmark::State& state) {
     const std::string bytes(static_cast<size_t>(state.range(0)), 'b');
-    Timed(state, "raw", [&] {
-        net::TTcpListener l;
-        net::TIpv4Endpoint at{{127, 0, 0, 1}, 0};
-        (void)l.Listen(at);
-        (void)l.LocalEndpoint(at);
-        std::thread reader([&] {
-            net::TTcpConnection in;
-            if (!l.Accept(in, 10000).ok())
-                return;
-            char buf[65536];
-            size_t got = 0;
-            while (in.Receive(buf, sizeof buf, got, 10000).ok()) {
-            }
-        });
-        net::TTcpConnection out;
-        (void)out.Connect(at, 10000);
-        (void)out.SendAll(bytes.data(), bytes.size(), 10000);
-        out.Close();
-        reader.join();
-    });
+    Timed(state, [&] { return RawLoopback(bytes); });
 }
 
 BENCHMARK(BM_KwUpload)->Arg(4096)->Arg(10 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlUpload)->Arg(4096)->Arg(10 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawLoopback)->Arg(10 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-double Ratio(const std::string& a, const std::string& b) {
-    return g_meanSeconds[b] > 0 ? g_meanSeconds[a] / g_meanSeconds[b] : 0;
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct TTurns {
+    double Kw = 0, Curl = 0, Raw = 0;  // median seconds
+    bool Ok = true;
+};
+
+// `rounds` rounds of our upload, curl's and the raw transfer of `size` bytes, one after another.
+TTurns InTurns(size_t size, int rounds) {
+    const std::string file = FileOf(size);
+    const std::string bytes(size, 'b');
+    std::vector<double> kw, curl, raw;
+    TTurns t;
+    for (int i = 0; i < rounds; ++i) {
+        kw.push_back(Seconds([&] { return KwUpload(file); }, t.Ok));
+        curl.push_back(Seconds([&] { return CurlUpload(file, size); }, t.Ok));
+        raw.push_back(Seconds([&] { return RawLoopback(bytes); }, t.Ok));
+    }
+    t.Kw = Median(kw);
+    t.Curl = Median(curl);
+    t.Raw = Median(raw);
+    return t;
 }
 
 } // namespace
@@ -105,12 +162,22 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_server = &server;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const std::string mb10 = std::to_string(10 << 20);
-    std::printf("\nratio kw/curl, 4 KB upload:    %.2f\n", Ratio("kw/4096", "curl/4096"));
-    std::printf("ratio kw/curl, 10 MB upload:   %.2f\n", Ratio("kw/" + mb10, "curl/" + mb10));
-    std::printf("ratio kw upload / raw loopback TCP, 10 MB: %.2f\n", Ratio("kw/" + mb10, "raw/" + mb10));
+    const TTurns page = InTurns(4096, 200);
+    const TTurns big = InTurns(10u << 20, 30);
+    curl_global_cleanup();
+    if (!page.Ok || !big.Ok) {
+        std::fprintf(stderr, "a transfer failed\n");
+        return 1;
+    }
+    std::printf("\nmedians of rounds in turns (kw, curl, raw loopback):\n");
+    std::printf("  4 KB:  %.3f ms, %.3f ms, %.3f ms\n", page.Kw * 1e3, page.Curl * 1e3, page.Raw * 1e3);
+    std::printf("  10 MB: %.3f ms, %.3f ms, %.3f ms\n", big.Kw * 1e3, big.Curl * 1e3, big.Raw * 1e3);
+    std::printf("ratio kw/curl, 4 KB upload:    %.2f\n", page.Kw / page.Curl);
+    std::printf("ratio kw/curl, 10 MB upload:   %.2f\n", big.Kw / big.Curl);
+    std::printf("ratio kw upload / raw loopback TCP, 10 MB: %.2f\n", big.Kw / big.Raw);
     return 0;
 }
