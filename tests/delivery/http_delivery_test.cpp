@@ -1,0 +1,175 @@
+// The HTTP(S) target against a real recording server on 127.0.0.1 (http_server.py), through the
+// render as the program runs it: GET with the URL's values percent-encoded from each code page,
+// POST and PUT bodies byte-identical to the page, non-2xx red with the server's status line and
+// never the password, HTTPS refused by default and accepted by the certificate's fingerprint,
+// redirects followed a few times (credentials only to their origin), a silent server red within
+// the bound. Natively over libcurl, under Wine over WinHTTP.
+#include "delivery/http/HttpDelivery.h"
+#include "platform/Tcp.h"
+#include "render/CodePages.h"
+#include "tests/delivery/HttpTestServer.h"
+#include "tests/delivery/RenderedUpload.h"
+#include "tests/platform/TempFolder.h"
+#include <gtest/gtest.h>
+#include <chrono>
+#include <string>
+
+namespace {
+
+using namespace kw;
+
+const std::string ArtistKino = "\xCA\xE8\xED\xEE";  // "Кино" in Windows-1251, as the host sends it
+
+class HttpTarget : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.Ok()) << "the recording HTTP server did not start";
+        TBroadcastState state;
+        state.Song.Artist = ArtistKino;
+        state.Song.Title = "A&B c=d/e";
+        render.Publish(state);
+    }
+
+    TWorkConfig Config(uint8_t method, const std::string& url, const std::string& out = "page.html") {
+        dir.Write("page.tpl", "<p>!KW!SongArtist - !KW!SongTitle</p>\n{\"x\":1}");
+        TWorkConfig c;
+        c.Section = c.Name = "File1";
+        c.FileIn = dir.Path("page.tpl");
+        c.FileOut = dir.Path(out);
+        SetTargetChoice(c, tcHTTP);
+        c.HTTP.Method = method;
+        c.HTTP.URL = url;
+        c.HTTP.Login = "source";
+        c.HTTP.Password = "hackme-secret";
+        return c;
+    }
+    std::string Http(const std::string& target) { return "http://127.0.0.1:" + std::to_string(server.Port()) + target; }
+    std::string Https(const std::string& target) {
+        return "https://127.0.0.1:" + std::to_string(server.TlsPort()) + target;
+    }
+    std::string Render(const TWorkConfig& c) { return render.Render(work, c); }
+    void ExpectOk(const std::string& status, const char* label = "(HTTP 200)") {
+        EXPECT_EQ(status.substr(16), label) << status;
+        EXPECT_EQ(work->Show.Color(), NormalColor());
+    }
+    void ExpectRed(const std::string& status) {
+        EXPECT_EQ(status.rfind("0 HTTP: ", 0), 0u) << status;
+        EXPECT_EQ(status.find("hackme-secret"), std::string::npos) << status;
+        EXPECT_EQ(work->Show.Color(), clRed);
+        EXPECT_TRUE(work->Show.Take().LogIt);
+    }
+
+    kw::test::THttpTestServer server;
+    kwtest::TTempFolder dir;
+    std::shared_ptr<THttpDelivery> target = std::make_shared<THttpDelivery>();
+    kw::test::TRenderedUpload render{target};
+    TWorkPtr work = std::make_shared<TWorkData>();
+};
+
+TEST_F(HttpTarget, GetSendsTheValuesPercentEncodedFromEachCodePage) {
+    const std::pair<uint8_t, std::string> cases[] = {
+        {cpWindows1251, "%CA%E8%ED%EE"}, {cpUTF8, "%D0%9A%D0%B8%D0%BD%D0%BE"}, {cpKOI8R, "%EB%C9%CE%CF"}};
+    for (const auto& [codePage, artist] : cases) {
+        TWorkConfig c = Config(hmGET, Http("/admin/metadata?mount=/live&mode=updinfo&song=!KW!SongArtist - !KW!SongTitle"));
+        c.CodePage = codePage;
+        ExpectOk(Render(c));
+        const auto r = server.Last();
+        EXPECT_EQ(r.Method, "GET");
+        // The values are encoded; the template's own space is made safe too.
+        EXPECT_EQ(r.Path, "/admin/metadata?mount=/live&mode=updinfo&song=" + artist + "%20-%20A%26B%20c%3Dd%2Fe");
+        EXPECT_EQ(r.Header("authorization"), "Basic c291cmNlOmhhY2ttZS1zZWNyZXQ=");  // source:hackme-secret
+        EXPECT_EQ(r.Body, "");
+    }
+}
+
+TEST_F(HttpTarget, PostAndPutSendThePageByteForByte) {
+    for (const uint8_t method : {hmPOST, hmPUT}) {
+        for (const uint8_t codePage : {cpWindows1251, cpUTF8, cpCP866}) {
+            TWorkConfig c = Config(method, Http("/nowplaying"));
+            c.CodePage = codePage;
+            ExpectOk(Render(c));
+            const auto r = server.Last();
+            EXPECT_EQ(r.Method, HttpMethodNames[method]);
+            EXPECT_EQ(r.Body, dir.Read("page.html"));
+            EXPECT_EQ(r.Body.substr(0, 3), "<p>");
+            EXPECT_EQ(r.Header("content-type"), DefaultContentType(c.FileOut, codePage));
+        }
+    }
+    TWorkConfig c = Config(hmPOST, Http("/json"), "now.json");
+    ExpectOk(Render(c));
+    EXPECT_EQ(server.Last().Header("content-type"), "application/json; charset=windows-1251");
+    c.HTTP.ContentType = "application/x-kw";
+    ExpectOk(Render(c));
+    EXPECT_EQ(server.Last().Header("content-type"), "application/x-kw");
+}
+
+TEST_F(HttpTarget, AnythingBut2xxIsRedWithTheStatusLine) {
+    ExpectOk(Render(Config(hmGET, Http("/status/204"))), "(HTTP 204)");
+    for (const char* code : {"404", "500", "401"}) {
+        const std::string status = Render(Config(hmPOST, Http(std::string("/status/") + code)));
+        ExpectRed(status);
+        EXPECT_EQ(status, std::string("0 HTTP: HTTP/1.1 ") + code + " Test Reason");
+    }
+}
+
+TEST_F(HttpTarget, HttpsIsCheckedByDefaultAndTrustsOneFingerprint) {
+    const int before = server.Count();
+    TWorkConfig c = Config(hmPUT, Https("/secure"));
+    ExpectRed(Render(c));  // self-signed: the system's check refuses it
+    c.HTTP.CertSHA256 = std::string(64, 'a');
+    const std::string wrong = Render(c);
+    ExpectRed(wrong);
+    EXPECT_NE(wrong.find("fingerprint"), std::string::npos) << wrong;
+    EXPECT_EQ(server.Count(), before) << "a request reached a server that was not trusted";
+
+    c.HTTP.CertSHA256 = server.Fingerprint();  // as openssl prints it
+    ExpectOk(Render(c));
+    const auto r = server.Last();
+    EXPECT_TRUE(r.Tls);
+    EXPECT_EQ(r.Body, dir.Read("page.html"));
+
+    c.HTTP.CertSHA256 = "not a fingerprint";
+    ExpectRed(Render(c));
+}
+
+TEST_F(HttpTarget, RedirectsAreFollowedAFewTimesAndCredentialsStayWithTheirOrigin) {
+    ExpectOk(Render(Config(hmGET, Http("/redirect/3"))));
+    EXPECT_EQ(server.Last().Path, "/redirect/0");
+    const std::string tooMany = Render(Config(hmGET, Http("/redirect/4")));
+    ExpectRed(tooMany);
+    EXPECT_NE(tooMany.find("redirect"), std::string::npos) << tooMany;
+
+    ExpectOk(Render(Config(hmPOST, Http("/see-other"))));
+    EXPECT_EQ(server.Last().Method, "GET");
+    EXPECT_EQ(server.Last().Body, "");
+
+    // localhost and 127.0.0.1 are different origins: the password does not follow.
+    const std::string from = "http://localhost:" + std::to_string(server.Port()) + "/elsewhere/" + std::to_string(server.Port());
+    ExpectOk(Render(Config(hmGET, from)));
+    EXPECT_EQ(server.Last().Path, "/landed");
+    EXPECT_EQ(server.Last().Header("authorization"), "<none>");
+}
+
+TEST_F(HttpTarget, ARefusedOrSilentServerIsRedWithinTheBound) {
+    uint16_t port = 0;
+    net::TTcpListener silent;  // accepts (the system does) and never answers
+    ASSERT_TRUE(silent.Listen({{127, 0, 0, 1}, 0}, 4).ok());
+    net::TIpv4Endpoint at;
+    ASSERT_TRUE(silent.LocalEndpoint(at).ok());
+    port = at.Port;
+    target->Limits.ConnectMs = 2000;
+    target->Limits.RestMs = 2000;
+    const auto start = std::chrono::steady_clock::now();
+    ExpectRed(Render(Config(hmPOST, "http://127.0.0.1:" + std::to_string(port) + "/")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    silent.Close();
+
+    const std::string refused = Render(Config(hmGET, "http://127.0.0.1:" + std::to_string(port) + "/"));
+    ExpectRed(refused);
+    EXPECT_GT(refused.size(), 12u) << refused;
+
+    ExpectRed(Render(Config(hmGET, "ftp://127.0.0.1/")));
+    ExpectRed(Render(Config(hmGET, "http://user:pw@127.0.0.1/")));
+}
+
+} // namespace
